@@ -1,6 +1,7 @@
 // The URIs of --catalog: which engine each names, what is opened, and how
 // messages show it, never with its password.
 #include "catalog_uri.h"
+#include "mariadb_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,25 @@ TEST(CatalogUri, NamesTheEngineAndHidesThePassword)
         std::string error;
         EXPECT_FALSE(parse_catalog_uri(bad, uri, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(CatalogUri, GivesMariadbItsPartsUnescaped)
+{
+    MariadbTarget target;
+    ASSERT_TRUE(parse_mariadb_uri("mysql://bacula:p%40ss%3Aword@db.example:3307/bacula", target));
+    EXPECT_EQ(target.user, "bacula");
+    EXPECT_EQ(target.password, "p@ss:word");
+    EXPECT_EQ(target.host, "db.example");
+    EXPECT_EQ(target.port, 3307U);
+    EXPECT_EQ(target.database, "bacula");
+    ASSERT_TRUE(parse_mariadb_uri("mariadb:///bacula?socket=%2Frun%2Fmysqld.sock", target));
+    EXPECT_FALSE(target.has_user);
+    EXPECT_EQ(target.host, "");
+    EXPECT_EQ(target.socket, "/run/mysqld.sock");
+    for (const char* bad : {"mysql://db:port/x", "mysql://db:99999/x", "mysql://%zz@db/x",
+                            "mysql://db/x?ssl=1", "mysql:db"}) {
+        EXPECT_FALSE(parse_mariadb_uri(bad, target)) << bad;
     }
 }
 
